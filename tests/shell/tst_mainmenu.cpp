@@ -9,6 +9,7 @@
 #include "tempregister.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,7 +276,8 @@ void TestMainMenu::recordWindowTakesTheMainMenusPlace()
 
 void TestMainMenu::unopenableRegisterKeepsTheMainMenu_data()
 {
-    // A statement run on the register, or "file:" and the bytes that take its place; empty: no file at all.
+    // A statement run on the register, or "file:" and the bytes that take its place, or "conf:" and a velmora.conf
+    // beside it; empty: no file at all.
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing file") << ""
@@ -290,6 +292,18 @@ void TestMainMenu::unopenableRegisterKeepsTheMainMenu_data()
                                         << "it is an Access-format register from the earlier version";
     QTest::newRow("damaged file") << "file:SQLite format 3" + QString(4080, QLatin1Char('Z'))
                                   << "the register file is damaged";
+    QTest::newRow("velmora.conf, unknown key") << "conf:[register]\nservr = postgresql:///stock\n"
+                                               << "velmora.conf\", line 2: unknown key \"servr\"";
+    QTest::newRow("velmora.conf, unknown group") << "conf:[server]\nserver = postgresql:///stock\n"
+                                                 << "velmora.conf\", line 1: unknown group [server]";
+    QTest::newRow("velmora.conf, not a PostgreSQL URI") << "conf:\n[register]\nserver = mysql://host/stock\n"
+                                                        << "velmora.conf\", line 3: it is not a PostgreSQL URI";
+    QTest::newRow("velmora.conf, a password in the URI")
+        << "conf:[register]\nserver = postgresql://clerk:s3cret@host/stock\n"
+        << "velmora.conf\", line 2: the URI holds a password";
+    QTest::newRow("server not there")
+        << "conf:[register]\nserver = postgresql:///stock?host=/nonexistent\n"
+        << "Cannot open the register on \"/nonexistent/stock\": the server cannot be reached";
 }
 
 void TestMainMenu::unopenableRegisterKeepsTheMainMenu()
@@ -298,6 +312,10 @@ void TestMainMenu::unopenableRegisterKeepsTheMainMenu()
     TempRegister reg;
     if (damage.isEmpty()) {
         QVERIFY(QFile::remove(reg.path()));
+    } else if (damage.startsWith(QLatin1String("conf:"))) {
+        QFile file(QDir(reg.directory()).filePath("velmora.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damage.mid(5).toUtf8());
     } else if (damage.startsWith(QLatin1String("file:"))) {
         QFile file(reg.path());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -315,7 +333,9 @@ void TestMainMenu::unopenableRegisterKeepsTheMainMenu()
     QCOMPARE(visibleWindows(), QList<QWidget*>{shell.window()});
     QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Warning);
     const QString said = dialogs.messages[0].prompt;
-    QVERIFY2(said.contains(reg.path()), qPrintable(said));
+    if (!damage.startsWith(QLatin1String("conf:"))) // a configuration's reason names its file or server
+        QVERIFY2(said.contains(reg.path()), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("s3cret")), qPrintable(said)); // never a password
     QFETCH(QString, reason);
     QVERIFY2(said.contains(reason), qPrintable(said));
     QCOMPARE(QFileInfo::exists(reg.path()), !damage.isEmpty()); // a missing register is never created
