@@ -307,8 +307,17 @@ void TestMainMenu::unopenableRegisterKeepsTheMainMenu_data()
     QTest::newRow("velmora.conf, a password in the URI")
         << "conf:[register]\nserver = postgresql://clerk:s3cret@host/stock\n"
         << "velmora.conf\", line 2: the URI holds a password";
+    QTest::newRow("velmora.conf, a password parameter")
+        << "conf:[register]\nserver = postgresql://host/stock?password=s3cret\n"
+        << "velmora.conf\", line 2: the URI holds a password";
+    QTest::newRow("velmora.conf, a password inside another value")
+        << "conf:[register]\nserver = postgresql://host/stock?application_name=desk%20password%3Ds3cret\n"
+        << "velmora.conf\", line 2: the URI holds a password";
     QTest::newRow("server not there")
         << "conf:[register]\nserver = postgresql:///stock?host=/nonexistent\n"
+        << "Cannot open the register on \"/nonexistent/stock\": the server cannot be reached";
+    QTest::newRow("server not there, with a password file, which is no password")
+        << "conf:[register]\nserver = postgresql:///stock?host=/nonexistent&passfile=/nonexistent/pgpass\n"
         << "Cannot open the register on \"/nonexistent/stock\": the server cannot be reached";
 }
 
